@@ -1,0 +1,64 @@
+// Secrets stay out of what is printed for bug reports.
+#include "simulated_host/secrets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "simulated_host/event_printers.h"
+
+namespace tvx::tool {
+namespace {
+
+TEST(Secrets, AreHiddenByTheirNamesAndOnceKnownWhereverTheyTurnUp) {
+  Secrets secrets;
+  secrets.Learn(
+      "<tDVR><Web address='http://u:webword@host'/><A password='a&lt;b\"c\\d'/>"
+      "<A password='xyz'/></tDVR>");
+  secrets.Learn("<tDVR><A password='from a damaged one'");
+  const char* const cases[][2] = {
+      {"<A username=\"u\" password=\"p &quot;q\" b=\"2\"/>",
+       "<A username=\"u\" password=\"[hidden]\" b=\"2\"/>"},
+      {"<A Password = 'p\"q' b='2'/>", "<A Password = '[hidden]' b='2'/>"},
+      {"<A password=\"never ends", "<A password=\"[hidden]"},
+      {"{\"loginToken\": \"abc\", \"id\": 7}", "{\"loginToken\": \"[hidden]\", \"id\": 7}"},
+      {"Set-Cookie: a=b; c=d\r\nHost: e", "Set-Cookie: [hidden]\r\nHost: e"},
+      {"authorization: Basic dTpw\nx", "authorization: [hidden]\nx"},
+      {"at http://u:p:q@host:80/x@y", "at http://u:[hidden]@host:80/x@y"},
+      {"at http://host:80/x:y@z, tokens: 3, passwordless=1, password=",
+       "at http://host:80/x:y@z, tokens: 3, passwordless=1, password="},
+      {"said a<b\"c\\d, a&lt;b&quot;c\\d, a<b\\\"c\\\\d, a%3cb%22c%5cd, webword",
+       "said [hidden], [hidden], [hidden], [hidden], [hidden]"},
+      {"a line cut within from a dam", "a line cut within [hidden]"},
+      {"xyz", "xyz"},  // too short to be looked for
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(secrets.Hide(text), shown);
+  EXPECT_EQ(Secrets::HideInput("user = \"nvr:secret\"\nheader: x\n\nsecret = user"),
+            "user = [hidden]\nheader = [hidden]\n\n[hidden]");
+}
+
+TEST(JsonPrinter, PrintsBytesWithoutSecrets) {
+  testing::internal::CaptureStdout();
+  JsonPrinter printer(stdout, true);
+  printer.Print(0, CallBegin{1, "IOCTL 2", "", "", "<A password='s3cret'/>", nullptr});
+  const ChunkHeader output{0, 1, 1, 0};
+  printer.Print(0, CallBegin{2, "IOCTL 4", "", "\x01\xff", "said s3c", &output});
+  printer.Print(0, CallBegin{3, "IOCTL 4", "", "", "ret\n", &output});
+  printer.Print(0, LogLine{50, "cut within s3cre"});
+  const char input[] = "\x23\0\0\0\1\0\0\0\0\0\0\0\1\0\0\0user = \"a:other-s3cret\"";
+  HostRequest request{};
+  request.command = HostCommand::ChannelMessage;
+  request.payload = input;
+  request.length = sizeof(input) - 1;
+  printer.Print(0, RequestTaken{request, true});
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("s3c")));
+  for (const char* part : {"<A password='[hidden]'/>", "01ff", "\"said [hidden]\\n\"",
+                           "\"cut within [hidden]\"", "\"user = [hidden]\""}) {
+    EXPECT_THAT(text, testing::HasSubstr(part));
+  }
+}
+
+}  // namespace
+}  // namespace tvx::tool
